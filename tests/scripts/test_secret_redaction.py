@@ -56,6 +56,10 @@ SECRET_SHAPES = (
      "curl -H 'X-Api-Key: ...' https://api.example.com"),
     ("https://api.example.com/cb?access_token=ya29.a0AfH6SMBx&state=ok",
      "https://api.example.com/cb?access_token=...&state=ok"),
+    ("DATABASE_URL=postgres://app:Tr0ub4dor3@db.internal:5432/app psql",
+     "DATABASE_URL=postgres://app:...@db.internal:5432/app psql"),
+    ("git clone https://deploy:glpat-xY7zK2mN9pQ4rS6tU8vW@gitlab.com/acme/api.git",
+     "git clone https://deploy:...@gitlab.com/acme/api.git"),
 )
 
 # Text that resembles a secret but is not one, written exactly as it came.
@@ -75,6 +79,8 @@ NEAR_MISSES = (
     "docs/risk-assessment-document-v2.md and task-scheduler-config.yaml",
     "ghp_short and AKIA alone",
     "Edit /home/dev/project/src/auth/token_store.py and config/secrets.example.yml",
+    "ssh://git@github.com/acme/api.git and git@github.com:acme/api.git",
+    "open http://localhost:8080/users/@me and mailto:ana@example.com",
 )
 
 

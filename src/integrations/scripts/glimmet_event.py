@@ -66,6 +66,8 @@ AUTHORIZATION_PATTERN = (
     r"|" + BEARER_CREDENTIAL + r")"
 )
 BEARER_PATTERN = r"(?ai)\b(bearer)[ \t]+" + BEARER_CREDENTIAL
+# The password of scheme://user:password@host; the user and the host stay.
+URL_PASSWORD_PATTERN = r"(?a)\b([A-Za-z][A-Za-z0-9+.\-]*://[^\s:/@]+:)[^\s/@]+@"
 # NAME=value, --name=value, NAME: value and "name": "value", where secret_name() accepts the
 # name. A quoted value runs to its closing quote; "==" and "::" are not assignments.
 SECRET_ASSIGN_PATTERN = (
@@ -199,8 +201,14 @@ def log_error(text):
         os.makedirs(directory, 0o700, exist_ok=True)
         line = utc_now_text() + " " + " ".join(redact(str(text)).split()) + "\n"
         append_bytes(os.path.join(directory, "hook-errors.log"), line.encode("utf-8", "replace"))
-    except Exception:
-        pass
+    except Exception as failure:
+        # Nowhere to keep it: one line on standard error, which the agent shows only in its
+        # verbose views, and the hook still succeeds.
+        try:
+            sys.stderr.write("Glimmet: %s (and the error log cannot be written: %s)\n"
+                             % (" ".join(redact(str(text)).split()), failure))
+        except Exception:
+            pass
 
 
 # ---------------------------------------------------------------- text helpers
@@ -229,6 +237,8 @@ def may_hold_secret(text):
     for trigger in SECRET_TRIGGERS:
         if trigger in text:
             return True
+    if "://" in text and "@" in text:
+        return True
     lowered = text.lower()
     if "authorization" in lowered or "bearer" in lowered:
         return True
@@ -250,6 +260,8 @@ def redact(text):
     for triggers, pattern, replacement in TOKEN_SHAPES:
         if any(trigger in text for trigger in triggers):
             text = re.sub(pattern, replacement, text)
+    if "://" in text and "@" in text:
+        text = re.sub(URL_PASSWORD_PATTERN, r"\1...@", text)
     lowered = text.lower()
     if "authorization" in lowered:
         text = re.sub(AUTHORIZATION_PATTERN, r"\1...", text)
